@@ -202,7 +202,8 @@ TEST_F(CurlURLSessionTest, UnpacksAnAnswerInGzip) {
 }
 
 TEST_F(CurlURLSessionTest, TakesItsTimeAsLongAsBytesComeAndWhileItWaitsForAConnection) {
-    server_.script("/", {trickles(answer(200, "slow"), 10ms)});
+    std::string slow = "twenty five bytes, slowly";
+    server_.script("/", {sends("HTTP/1.1 200 OK\r\nContent-Length: 25\r\n\r\n"), trickles(slow, 20ms)});
     CurlURLSession session;
     std::vector<std::future<URLSessionAnswer>> answers;
     for (int index = 0; index < 20; ++index) {
@@ -213,7 +214,7 @@ TEST_F(CurlURLSessionTest, TakesItsTimeAsLongAsBytesComeAndWhileItWaitsForAConne
     }
     for (auto& each : answers) {
         URLSessionAnswer got = each.get();
-        EXPECT_EQ(got.data, "slow") << got.error.value_or(NSError{}).text;
+        EXPECT_EQ(got.data, slow) << got.error.value_or(NSError{}).text;
     }
     EXPECT_EQ(server_.mostConnectionsAtOnce(), 16);
 }
@@ -241,16 +242,23 @@ TEST_F(CurlURLSessionTest, LeavesTheKeyBehindWhenARedirectLeavesTheServerEvenWhe
     server_.script("/inside", {sends(answer(307, "", "Location: " + other.url("/outside") + "\r\n"))});
     other.script("/outside", {sends(answer(307, "", "Location: " + server_.url("/back") + "\r\n"))});
     server_.script("/back", {sends(answer(200, "{}"))});
-    URLRequest request{.url = server_.url("/start"), .httpMethod = "POST", .httpBody = "body"};
+    URLRequest request{.url = "http://me:pass@127.0.0.1:" + std::to_string(server_.port()) + "/start",
+                       .httpMethod = "POST",
+                       .httpBody = "body"};
     request.setValue("secret", "X-API-Key");
-    EXPECT_EQ(ask(request).data, "{}");
+    CurlURLSession session;
+    EXPECT_EQ(ask(session, request).data, "{}");
+    ask(session, {.url = other.url("/next")});
 
     auto requests = server_.requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1].header("X-API-Key"), "secret");
-    EXPECT_THAT(requests[2].bytes, Not(HasSubstr("secret")));
-    ASSERT_EQ(other.requests().size(), 1u);
-    EXPECT_THAT(other.requests()[0].bytes, Not(HasSubstr("secret")));
+    EXPECT_EQ(requests[1].header("Authorization"), "Basic bWU6cGFzcw==");
+    ASSERT_EQ(other.requests().size(), 2u);
+    for (const auto& later : {requests[2], other.requests()[0], other.requests()[1]}) {
+        EXPECT_EQ(later.header("X-API-Key"), "");
+        EXPECT_EQ(later.header("Authorization"), "");
+    }
     EXPECT_EQ(requests[2].method() + requests[2].body(), "POSTbody");
 }
 
@@ -356,10 +364,13 @@ TEST_F(CurlURLSessionTest, GoesThroughTheProxyThatTheEnvironmentNames) {
     setenv("http_proxy", proxy.c_str(), 1);
     setenv("https_proxy", proxy.c_str(), 1);
     EXPECT_EQ(ask({.url = "http://tobrel.invalid/x"}).data, "by proxy");
-    URLSessionAnswer closed = ask({.url = "https://tobrel.invalid/x"});
-    expectFailure(closed, -1004);
-    EXPECT_THAT(closed.error->text, HasSubstr("proxy"));
+    URLRequest request{.url = "https://tobrel.invalid/x"};
+    request.setValue("secret", "X-API-Key");
+    URLSessionAnswer refused = ask(request);
+    expectFailure(refused, -1004);
+    EXPECT_THAT(refused.error->text, HasSubstr("proxy"));
     EXPECT_EQ(server_.requests()[1].method(), "CONNECT");
+    EXPECT_THAT(server_.requests()[1].bytes, Not(HasSubstr("X-API-Key")));
 }
 
 }  // namespace
