@@ -23,6 +23,15 @@ TEST(URL, ParsesStrictly) {
         {"https://tobrel.example/item?id=a#b#c", false},
         {"https://tobrel.example/item?id=%zz", false},
         {"https://tobrel.example/item?id=\"a\"", false},
+        {"https://me:p%40ss@tobrel.example:65535/a@b:c?d://e@f@g", true},
+        {"//tobrel.example:/a", true},
+        {"https://tobrel.example:80a/", false},
+        {"https://tobrel.example:65536/", false},
+        {"https://tobrel.example:-1/", false},
+        {"https://tobrel.example:8:9/", false},
+        {"https://me@you@tobrel.example/", false},
+        {"https://[::1]tobrel.example/", false},
+        {"https://[::1]:x", false},
     };
     for (const auto& c : cases) EXPECT_EQ(URL::parse(c.text).has_value(), c.parses) << c.text;
     EXPECT_EQ(URL::parse("https://h/a/../b#c")->absoluteString(), "https://h/a/../b#c");
